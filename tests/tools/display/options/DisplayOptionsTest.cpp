@@ -84,6 +84,11 @@ TEST(DisplayOptions, EachOptionSetsItsPart) {
              EXPECT_EQ(b.topic, "shop/12/till-1");
              EXPECT_EQ(b.groups, (std::vector<std::string>{"shop/12", "chain"}));
          }},
+        {{"--mqtt", "mqtt://shop12%2Ftill1@broker:1884"},
+         [](const DisplayOptions& o) {
+             EXPECT_EQ(o.mqtt.user, "shop12/till1");
+             EXPECT_EQ(o.mqtt.port, 1884);
+         }},
         {{"--mqtt", "mqtt://[::1]", "--listen", "127.0.0.1:9200"},
          [](const DisplayOptions& o) {
              const BrokerOptions& b = o.mqtt;
@@ -238,6 +243,7 @@ TEST(DisplayOptions, ABadValueEndsWithItsReason) {
         {{"--mqtt", "broker:1883"}, 2, "--mqtt wants mqtt://"},
         {{"--mqtt", "mqtt://display:s3cret@broker"}, 2, "--mqtt takes no password"},
         {{"--mqtt", "mqtt://@broker"}, 2, "--mqtt wants mqtt://"},
+        {{"--mqtt", "mqtt://shop12/till1@broker"}, 2, "a / in USER is written %2F"},
         {{"--mqtt", "mqtt://broker/shop"}, 2, "no path"},
         {{"--mqtt", "mqtt://broker:0"}, 2, "a port from 1 to 65535"},
         {{"--mqtt-topic", "shop"}, 2, "--mqtt-topic is about the broker: it goes with --mqtt"},
