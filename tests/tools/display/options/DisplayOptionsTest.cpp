@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -63,7 +64,41 @@ TEST(DisplayOptions, EachOptionSetsItsPart) {
         std::vector<std::string> args;
         std::function<void(const DisplayOptions&)> check;
     };
+    const QTemporaryDir secrets;
+    const std::string passwordFile =
+        QDir(secrets.path()).filePath(QStringLiteral("password")).toStdString();
+    std::ofstream(passwordFile) << "s3cret word\r\nsecond line\n";
     const Case cases[] = {
+        {{"--mqtt", "mqtts://display-12@broker.shop.lan", "--mqtt-ca", "/etc/afficheur/ca.pem",
+          "--mqtt-password-file", passwordFile, "--mqtt-keepalive", "5", "--mqtt-topic",
+          "shop/12/till-1", "--mqtt-group", "shop/12", "--mqtt-group", "chain"},
+         [](const DisplayOptions& o) {
+             const BrokerOptions& b = o.mqtt;
+             EXPECT_EQ(b.host, "broker.shop.lan");
+             EXPECT_EQ(b.port, 8883);
+             EXPECT_TRUE(b.tls);
+             EXPECT_EQ(b.user, "display-12");
+             EXPECT_EQ(b.password, "s3cret word") << "the first line, without its line break";
+             EXPECT_EQ(b.caFile, "/etc/afficheur/ca.pem");
+             EXPECT_EQ(b.keepaliveSeconds, 5);
+             EXPECT_EQ(b.topic, "shop/12/till-1");
+             EXPECT_EQ(b.groups, (std::vector<std::string>{"shop/12", "chain"}));
+         }},
+        {{"--mqtt", "mqtt://shop12%2Ftill1@broker:1884"},
+         [](const DisplayOptions& o) {
+             EXPECT_EQ(o.mqtt.user, "shop12/till1");
+             EXPECT_EQ(o.mqtt.port, 1884);
+         }},
+        {{"--mqtt", "mqtt://[::1]", "--listen", "127.0.0.1:9200"},
+         [](const DisplayOptions& o) {
+             const BrokerOptions& b = o.mqtt;
+             EXPECT_EQ(b.host, "::1");
+             EXPECT_EQ(b.port, 1883);
+             EXPECT_FALSE(b.tls);
+             EXPECT_EQ(b.user, "");
+             EXPECT_EQ(b.keepaliveSeconds, 30);
+             EXPECT_EQ(b.topic, DefaultTopic(QSysInfo::machineHostName().toStdString(), 9200));
+         }},
         {{"--listen", "[::1]:0"},
          [](const DisplayOptions& o) {
              EXPECT_EQ(o.listen.address, QHostAddress(QStringLiteral("::1")));
@@ -204,6 +239,22 @@ TEST(DisplayOptions, ABadValueEndsWithItsReason) {
         {{"--follow", "ftp://127.0.0.1/"}, 2, "--follow wants"},
         {{"--config", "/nonexistent/display.conf"}, 2, "--config: cannot read"},
         {{"--fast"}, 1, "Unknown option 'fast'"},
+        {{"--mqtt", "http://broker"}, 2, "--mqtt wants mqtt://"},
+        {{"--mqtt", "broker:1883"}, 2, "--mqtt wants mqtt://"},
+        {{"--mqtt", "mqtt://display:s3cret@broker"}, 2, "--mqtt takes no password"},
+        {{"--mqtt", "mqtt://@broker"}, 2, "--mqtt wants mqtt://"},
+        {{"--mqtt", "mqtt://shop12/till1@broker"}, 2, "a / in USER is written %2F"},
+        {{"--mqtt", "mqtt://broker/shop"}, 2, "no path"},
+        {{"--mqtt", "mqtt://broker:0"}, 2, "a port from 1 to 65535"},
+        {{"--mqtt-topic", "shop"}, 2, "--mqtt-topic is about the broker: it goes with --mqtt"},
+        {{"--mqtt", "mqtt://b", "--mqtt-topic", "shop/#"}, 2, "--mqtt-topic shop/#: holds a"},
+        {{"--mqtt", "mqtt://b", "--mqtt-group", "$SYS"}, 2, "--mqtt-group $SYS: starts with $"},
+        {{"--mqtt", "mqtt://b", "--mqtt-keepalive", "4"}, 2, "--mqtt-keepalive wants"},
+        {{"--mqtt", "mqtt://u@b", "--mqtt-password-file", "/nonexistent/pw"},
+         2,
+         "--mqtt-password-file: cannot read /nonexistent/pw"},
+        {{"--mqtt", "mqtt://b", "--mqtt-ca", "/etc/ca.pem"}, 2, "--mqtt-ca is for a TLS broker"},
+        {{"--mqtt", "mqtt://b", "--follow", "http://127.0.0.1:8080/"}, 2, "give one of them"},
         // Numbers in ASCII digits only: other scripts' digits were once read as 0, and an
         // allow list's /0 lets everyone in.
         {{"--allow", "10.0.0.1/\xEF\xBC\x98"}, 2, "the prefix after / wants"},  // fullwidth 8
